@@ -58,6 +58,8 @@ struct Node {
     // The parent's multipliers: with this node's fixings they may close it
     // without an LP of its own.
     std::shared_ptr<const std::vector<double>> lambda;
+    // The parent's master, for a thread that did not solve the parent.
+    std::shared_ptr<const RadiusMaster::Snapshot> master;
 };
 
 class Search {
@@ -76,7 +78,7 @@ public:
     ExactSearchResult run(const std::vector<double>& multipliers) {
         RadiusMaster first(net_, lists_);
         if (!multipliers.empty()) first.add_cuts_at(multipliers);
-        add_open({-none, {}, nullptr});
+        add_open({-none, {}, nullptr, nullptr});
         // The root alone: what it fixes holds for every node below, and the
         // sites it closes leave the cuts. Then every thread takes open
         // nodes; a helper's LP starts from cuts at the root LP's multipliers.
@@ -119,6 +121,7 @@ private:
         std::multiset<double>::iterator solving;
         for (;;) {
             Node node;
+            bool dives = false;  // the node is a child of the one this master last solved
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 if (!next) changed_.wait(lock, [&] { return stopping_ || !open_.empty() || in_progress_.empty(); });
@@ -132,6 +135,7 @@ private:
                     changed_.notify_all();
                     return;
                 }
+                dives = next.has_value();
                 if (next) {
                     node = std::move(*next);
                     next.reset();
@@ -141,7 +145,7 @@ private:
                 }
                 ++nodes_;
             }
-            Outcome outcome = visit(node, master);
+            Outcome outcome = visit(node, master, dives);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (outcome.bound < none) settled_ = std::min(settled_, outcome.bound);
@@ -182,7 +186,8 @@ private:
     // What an open node holds, its parent's multipliers shared by two.
     std::size_t bytes_of(const Node& node) const {
         return sizeof(Node) + node.fixings.capacity() * sizeof(node.fixings[0]) +
-               (node.lambda ? node.lambda->size() * sizeof(double) / 2 : 0);
+               (node.lambda ? node.lambda->size() * sizeof(double) / 2 : 0) +
+               (node.master ? node.master->bytes() / 2 : 0);
     }
 
     // The least bound over the nodes settled, open and being solved, never
@@ -204,7 +209,7 @@ private:
     // Solves a node: the verified bound with which it was closed, or +inf
     // when it was branched on (its children carry it on) or allows no
     // solution.
-    Outcome visit(const Node& node, RadiusMaster& master) {
+    Outcome visit(const Node& node, RadiusMaster& master, bool dives) {
         Fixings fixed = root_fixed_;
         for (const auto& [site, state] : node.fixings) fixed[site] = state;
         int open = 0;
@@ -221,6 +226,7 @@ private:
             }
         }
 
+        if (!dives && node.master) master.restore(*node.master);
         master.set_fixed(fixed);
         limit_lp_time(master);
         // Below the root, rounds stop once they no longer close much of the
@@ -257,9 +263,10 @@ private:
         const int site = branching_site(master, lp.y, fixed, lp.value);
         if (site < 0) return {bound, {}};  // every site is fixed: the bound is the node's one solution's
         const auto lambda = std::make_shared<const std::vector<double>>(lp.lambda);
+        const auto parent = master.snapshot();
         Outcome outcome;
         for (const int state : {1, 0}) {
-            Node child{bound, fixings, lambda};
+            Node child{bound, fixings, lambda, parent};
             child.fixings.push_back({site, static_cast<signed char>(state)});
             outcome.children.push_back(std::move(child));
         }

@@ -156,6 +156,25 @@ void RadiusMaster::add_pending_rows() {
     start_rows();
 }
 
+std::shared_ptr<const RadiusMaster::Snapshot> RadiusMaster::snapshot() const {
+    auto taken = std::make_shared<Snapshot>();
+    taken->cuts = cuts_;
+    const int entries = lp_.getNumCols() + lp_.getNumRows();
+    taken->status.assign(lp_.statusArray(), lp_.statusArray() + entries);
+    return taken;
+}
+
+void RadiusMaster::restore(const Snapshot& snapshot) {
+    std::vector<int> rows(cuts_.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = int(k) + 1;
+    lp_.deleteRows(int(rows.size()), rows.data());
+    cuts_.clear();
+    start_rows();
+    for (const Cut& cut : snapshot.cuts) add_cut(cut.client, cut.radius);
+    add_pending_rows();
+    lp_.copyinStatus(snapshot.status.data());
+}
+
 std::vector<std::pair<double, double>> RadiusMaster::branch_values(const std::vector<int>& sites, int iterations) {
     const int columns = lp_.getNumCols();
     const int rows = lp_.getNumRows();

@@ -10,6 +10,7 @@
 #include <ClpSimplex.hpp>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "certify/network.hpp"
@@ -53,16 +54,30 @@ public:
     // multipliers are good Lagrangean ones, which saves the first rounds.
     void add_cuts_at(const std::vector<double>& multiplier);
 
+    // The master's rows and basis as they stand. A node elsewhere in the
+    // tree restored to its parent's starts as cheaply as the parent's next
+    // child would; starting from whatever the master last held cost about
+    // twice the rounds and three times the time.
+    struct Snapshot;
+    std::shared_ptr<const Snapshot> snapshot() const;
+    void restore(const Snapshot& snapshot);
+
     // For each site, the master's value with it closed and with it opened,
     // the cuts as they are, each after at most `iterations` dual simplex
     // iterations from the last solve's basis (a lower bound on that LP).
     std::vector<std::pair<double, double>> branch_values(const std::vector<int>& sites, int iterations);
 
-private:
     struct Cut {
         int client;
         double radius;
     };
+    struct Snapshot {
+        std::vector<Cut> cuts;              // per row past the first
+        std::vector<unsigned char> status;  // CLP's, per column then per row
+        std::size_t bytes() const { return cuts.size() * sizeof(Cut) + status.size(); }
+    };
+
+private:
     // The radius of client i's most violated cut at y.
     double best_radius(int i, const double* y) const;
     // R - sum max(0, R - d) y of client i's cut of the given radius.
