@@ -61,5 +61,40 @@ TEST(RadiusMaster, StoppedOrNotItsMultipliersBoundTheOptimum) {
     }
 }
 
+// A master restored from another's snapshot, as a thread does with a node
+// whose parent it did not solve, holds the same LP: with the same fixings it
+// is optimal at once, with no cut to add.
+TEST(RadiusMaster, ARestoredMasterStartsAtItsSnapshotsOptimum) {
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 30; ++trial) {
+        const int n = 6 + trial % 11;
+        const int p = 1 + trial % 4;
+        SCOPED_TRACE("trial=" + std::to_string(trial));
+        State s = testing::random_state(n, p, trial % 2 ? testing::Distances::whole : testing::Distances::tied, rng);
+        build_candidate_lists(s);
+        const Network net = testing::network_of(s);
+        const auto to_the_end = [](double, int) { return false; };
+        Fixings parent(static_cast<std::size_t>(n), -1);
+        parent[trial % n] = 0;
+        RadiusMaster solved(net, s.caches.candidates);
+        solved.set_fixed(parent);
+        const double value = solved.solve({}, to_the_end).value;
+        const auto snapshot = solved.snapshot();
+        // Elsewhere in the tree the master's rows and basis change.
+        Fixings elsewhere(static_cast<std::size_t>(n), -1);
+        elsewhere[(trial + 1) % n] = 1;
+        solved.set_fixed(elsewhere);
+        solved.solve({}, to_the_end);
+        RadiusMaster fresh(net, s.caches.candidates);
+        for (RadiusMaster* master : {&solved, &fresh}) {
+            master->restore(*snapshot);
+            master->set_fixed(parent);
+            const RadiusMaster::Solution again = master->solve({}, to_the_end);
+            EXPECT_EQ(again.rounds, 1);
+            EXPECT_NEAR(again.value, value, 1e-9 * (1 + value));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pmedian
