@@ -1,6 +1,7 @@
 #include "certify/exact_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -32,10 +33,11 @@ namespace {
 
 constexpr double none = std::numeric_limits<double>::infinity();
 
-// Branching weighs this many of the most fractional sites, each branch by
-// this many dual simplex iterations.
+// Branching weighs this many of the most fractional sites, each by its two
+// children's LPs until a child of each state has been solved for the site,
+// then by the gains its children made.
 constexpr int strong_candidates = 5;
-constexpr int strong_iterations = 20;
+constexpr int reliable_count = 1;
 
 // Below the root, a round of cuts that closes less than this share of the
 // gap left ends a node's rounds.
@@ -60,6 +62,10 @@ struct Node {
     std::shared_ptr<const std::vector<double>> lambda;
     // The parent's master, for a thread that did not solve the parent.
     std::shared_ptr<const RadiusMaster::Snapshot> master;
+    // The parent's LP value and y of the site it branched on, the last of
+    // the fixings; no y when the node is its parent again with more fixings.
+    double parent_value = 0;
+    double parent_y = -1;
 };
 
 class Search {
@@ -227,50 +233,69 @@ private:
         }
 
         if (!dives && node.master) master.restore(*node.master);
-        master.set_fixed(fixed);
-        limit_lp_time(master);
-        // Below the root, rounds stop once they no longer close much of the
-        // gap: branching then costs less than more rounds. There the master
-        // starts near its parent's optimum, and cuts at its own point close
-        // the gap in fewer rounds than cuts toward the incumbent, whose slow
-        // first rounds would end the node early.
-        double last_value = -none;
         const bool root = node.fixings.empty();
-        const RadiusMaster::Solution lp =
-            master.solve(root ? core() : std::vector<double>{}, [&](double value, int round) {
-                const bool stalled =
-                    !root && round >= 2 && value - last_value < stall_share * (incumbent_cost() - value);
-                last_value = value;
-                return stalled || out_of_time() || stopping_;
-            });
-        LagrangeanBound verified = lagrangean_bound(net_, lp.lambda, fixed, &lists_);
-        const double bound = std::max(node.bound, verified.value);
-        if (!out_of_time()) improve_from(lp.y, fixed);
-        const double cost = incumbent_cost();
-        if (rule_.closes(bound, cost)) return {bound, {}};
-
-        // Sites that no solution better than the incumbent can open, or
-        // close, given this node's fixings.
         std::vector<std::pair<int, signed char>> fixings = node.fixings;
-        fix_by_reduced_costs(verified, cost, fixed, fixings);
-        if (!fix_by_pairs(lp.lambda, verified.value, cost, fixed, fixings)) return {rule_.unbeaten(cost), {}};
+        double bound = node.bound;
+        RadiusMaster::Solution lp;
+        Branching branching;
+        // Solved again while the children's LPs fix every site they weigh.
+        for (bool first = true;; first = false) {
+            lp = solve_master(master, fixed, root);
+            if (first && node.parent_y >= 0 && !out_of_time()) {
+                const auto [site, state] = node.fixings.back();
+                learn(site, state, lp.value - node.parent_value, state == 1 ? 1 - node.parent_y : node.parent_y);
+            }
+            const LagrangeanBound verified = lagrangean_bound(net_, lp.lambda, fixed, &lists_);
+            bound = std::max(bound, verified.value);
+            if (!out_of_time()) improve_from(lp.y, fixed);
+            const double cost = incumbent_cost();
+            if (rule_.closes(bound, cost)) return {bound, {}};
+
+            // Sites that no solution better than the incumbent can open, or
+            // close, given this node's fixings.
+            fix_by_reduced_costs(verified, cost, fixed, fixings);
+            if (!fix_by_pairs(lp.lambda, verified.value, cost, fixed, fixings)) return {rule_.unbeaten(cost), {}};
+            const std::size_t fixings_before = fixings.size();
+            branching = choose_branching(master, lp, cost, fixed, fixings);
+            if (branching.closed) return {std::max(bound, branching.bound), {}};
+            if (branching.site >= 0 || fixings.size() == fixings_before) break;
+        }
         if (root) {
             // Before any other thread starts.
             for (const auto& [site, state] : fixings) root_fixed_[site] = state;
             fixings.clear();
         }
-
-        const int site = branching_site(master, lp.y, fixed, lp.value);
-        if (site < 0) return {bound, {}};  // every site is fixed: the bound is the node's one solution's
+        if (branching.site < 0) return {bound, {}};  // every site is fixed: the bound is the node's one solution's
         const auto lambda = std::make_shared<const std::vector<double>>(lp.lambda);
         const auto parent = master.snapshot();
         Outcome outcome;
         for (const int state : {1, 0}) {
-            Node child{bound, fixings, lambda, parent};
-            child.fixings.push_back({site, static_cast<signed char>(state)});
+            Node child{std::max(bound, branching.child_bound[state]), fixings, lambda, parent, lp.value,
+                       lp.y[branching.site]};
+            child.fixings.push_back({branching.site, static_cast<signed char>(state)});
             outcome.children.push_back(std::move(child));
         }
         return outcome;
+    }
+
+    // The master's LP with the fixings. Below the root, rounds stop once
+    // they no longer close much of the gap: branching then costs less than
+    // more rounds. There the master starts near its parent's optimum, and
+    // cuts at its own point close the gap in fewer rounds than cuts toward
+    // the incumbent, whose slow first rounds would end the node early.
+    // Anywhere, they stop once the LP proves the incumbent: more rounds
+    // would only lift it further (and past the incumbent's cost, where the
+    // gap left is negative, the stall rule never ends them).
+    RadiusMaster::Solution solve_master(RadiusMaster& master, const Fixings& fixed, bool root) {
+        master.set_fixed(fixed);
+        limit_lp_time(master);
+        double last_value = -none;
+        return master.solve(root ? core() : std::vector<double>{}, [&](double value, int round) {
+            const double cost = incumbent_cost();
+            const bool stalled = !root && round >= 2 && value - last_value < stall_share * (cost - value);
+            last_value = value;
+            return stalled || rule_.closes(value, cost) || out_of_time() || stopping_;
+        });
     }
 
     bool out_of_time() const { return stops_.out_of_time && stops_.out_of_time(); }
@@ -395,36 +420,104 @@ private:
         }
     }
 
-    // The free site to branch on, or -1 when none is free: of the most
-    // fractional ones, the one whose two branches raise the LP most
-    // together, as a few dual simplex iterations estimate them.
-    int branching_site(RadiusMaster& master, const std::vector<double>& y, const Fixings& fixed, double value) const {
+    struct Branching {
+        int site = -1;  // none: every site is fixed, or the children's LPs fixed those weighed
+        double child_bound[2] = {-none, -none};  // verified, per state (closed, open), when solved
+        bool closed = false;                     // neither state holds a better solution
+        double bound = none;                     // when closed
+    };
+
+    // The free site to branch on, of the most fractional ones: the one whose
+    // two children's LPs rise most together. Each child's LP is solved from
+    // the node's basis, with the cuts as they stand, unless the site's gains
+    // are known from children solved before. A child whose verified bound
+    // leaves no better solution fixes the site the other way, in fixed and
+    // fixings; two such children close the node.
+    Branching choose_branching(RadiusMaster& master, const RadiusMaster::Solution& lp, double cost, Fixings& fixed,
+                               std::vector<std::pair<int, signed char>>& fixings) {
         std::vector<int> candidates;
         for (int j = 0; j < n_; ++j) {
             if (fixed[j] == -1) candidates.push_back(j);
         }
-        if (candidates.empty()) return -1;
-        const auto distance = [&](int j) { return std::fabs(y[j] - 0.5); };
+        Branching best;
+        if (candidates.empty()) return best;
+        const auto distance = [&](int j) { return std::fabs(lp.y[j] - 0.5); };
         const std::size_t tried = std::min(candidates.size(), std::size_t(strong_candidates));
         std::partial_sort(candidates.begin(), candidates.begin() + tried, candidates.end(),
                           [&](int a, int b) { return distance(a) < distance(b); });
         candidates.resize(tried);
-        // Past the deadline the estimates would only delay the answer.
-        if (tried == 1 || distance(candidates[0]) > 0.5 - 1e-6 || out_of_time()) return candidates[0];
+        best.site = candidates[0];
+        // Past the deadline the children's LPs would only delay the answer.
+        if (tried == 1 || distance(candidates[0]) > 0.5 - 1e-6 || out_of_time()) return best;
         limit_lp_time(master);
-        const auto values = master.branch_values(candidates, strong_iterations);
-        int best = candidates[0];
+        const double least = 1e-9 * (1 + std::fabs(lp.value));
         double best_score = -1;
-        for (std::size_t k = 0; k < tried; ++k) {
-            const double down = std::min(std::max(0.0, values[k].first - value), 1e300);
-            const double up = std::min(std::max(0.0, values[k].second - value), 1e300);
-            const double score = std::max(down, 1e-9 * (1 + value)) * std::max(up, 1e-9 * (1 + value));
+        for (const int j : candidates) {
+            const double change[2] = {lp.y[j], 1 - lp.y[j]};
+            double gain[2];
+            double child_bound[2] = {-none, -none};
+            if (!known_gains(j, change, gain)) {
+                if (out_of_time()) continue;
+                const std::array<RadiusMaster::Solution, 2> children = master.children_of(j);
+                bool closes[2];
+                for (const int state : {0, 1}) {
+                    Fixings child = fixed;
+                    child[j] = static_cast<signed char>(state);
+                    // An infeasible LP means fixings that allow no solution,
+                    // which the relaxation tells at any multipliers.
+                    const std::vector<double>& lambda = children[state].lambda.empty() ? lp.lambda : children[state].lambda;
+                    child_bound[state] = lagrangean_bound(net_, lambda, child, &lists_).value;
+                    closes[state] = rule_.closes(child_bound[state], cost);
+                    gain[state] = std::min(children[state].value - lp.value, 1e300);
+                    if (!out_of_time()) learn(j, state, gain[state], change[state]);
+                }
+                if (closes[0] && closes[1]) return {-1, {}, true, std::min(child_bound[0], child_bound[1])};
+                if (closes[0] || closes[1]) {
+                    const int state = closes[0] ? 1 : 0;
+                    settle(child_bound[1 - state]);
+                    fixed[j] = static_cast<signed char>(state);
+                    fixings.push_back({j, static_cast<signed char>(state)});
+                    master.set_fixed(fixed);
+                    if (best.site == j) best.site = -1;
+                    continue;
+                }
+            }
+            const double score = std::max(gain[0], least) * std::max(gain[1], least);
             if (score > best_score) {
                 best_score = score;
-                best = candidates[k];
+                best.site = j;
+                best.child_bound[0] = child_bound[0];
+                best.child_bound[1] = child_bound[1];
             }
         }
         return best;
+    }
+
+    // Whether site j's children of both states have been solved often
+    // enough; if so, gain holds what they gained on average, scaled to
+    // these changes of y_j.
+    bool known_gains(int j, const double change[2], double gain[2]) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const int state : {0, 1}) {
+            if (gain_count_[state][j] < reliable_count) return false;
+            gain[state] = gain_sum_[state][j] / gain_count_[state][j] * change[state];
+        }
+        return true;
+    }
+
+    // Records what a child's LP gained over its parent's, per unit of the
+    // change its state made to y of the site.
+    void learn(int j, int state, double gain, double change) {
+        if (change < 1e-6 || !std::isfinite(gain)) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        gain_sum_[state][j] += std::max(0.0, gain) / change;
+        ++gain_count_[state][j];
+    }
+
+    // A part of the tree closed by its bound without a node of its own.
+    void settle(double bound) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        settled_ = std::min(settled_, bound);
     }
 
     const Network& net_;
@@ -446,6 +539,10 @@ private:
     long nodes_ = 0;
     std::atomic<bool> stopping_{false};
     std::vector<std::vector<int>> tried_;  // swap search starts, sorted
+    // Per state of a site branched on (closed, open) and per site: the sum
+    // of its children's gains per unit of change, and their count.
+    std::vector<double> gain_sum_[2] = {std::vector<double>(std::size_t(n_)), std::vector<double>(std::size_t(n_))};
+    std::vector<int> gain_count_[2] = {std::vector<int>(std::size_t(n_)), std::vector<int>(std::size_t(n_))};
 };
 
 }  // namespace

@@ -175,35 +175,44 @@ void RadiusMaster::restore(const Snapshot& snapshot) {
     lp_.copyinStatus(snapshot.status.data());
 }
 
-std::vector<std::pair<double, double>> RadiusMaster::branch_values(const std::vector<int>& sites, int iterations) {
+std::array<RadiusMaster::Solution, 2> RadiusMaster::children_of(int site) {
     const int columns = lp_.getNumCols();
     const int rows = lp_.getNumRows();
     const std::vector<unsigned char> status(lp_.statusArray(), lp_.statusArray() + columns + rows);
     const std::vector<double> column(lp_.primalColumnSolution(), lp_.primalColumnSolution() + columns);
     const std::vector<double> row(lp_.primalRowSolution(), lp_.primalRowSolution() + rows);
     const std::vector<double> dual(lp_.dualRowSolution(), lp_.dualRowSolution() + rows);
-    const int limit = lp_.maximumIterations();
-    lp_.setMaximumIterations(iterations);
-    std::vector<std::pair<double, double>> values;
-    for (const int j : sites) {
-        const double lower = lp_.getColLower()[j];
-        const double upper = lp_.getColUpper()[j];
-        double branch[2];
-        for (int open = 0; open < 2; ++open) {
-            lp_.setColumnBounds(j, open ? 1.0 : lower, open ? upper : 0.0);
-            lp_.dual();
-            branch[open] = lp_.isProvenPrimalInfeasible() ? std::numeric_limits<double>::infinity()
-                                                          : lp_.objectiveValue() * scale_ * weight_scale_;
-            lp_.setColumnBounds(j, lower, upper);
-            lp_.copyinStatus(status.data());
-            std::copy(column.begin(), column.end(), lp_.primalColumnSolution());
-            std::copy(row.begin(), row.end(), lp_.primalRowSolution());
-            std::copy(dual.begin(), dual.end(), lp_.dualRowSolution());
+    const double lower = lp_.getColLower()[site];
+    const double upper = lp_.getColUpper()[site];
+    std::array<Solution, 2> children;
+    for (int open = 0; open < 2; ++open) {
+        lp_.setColumnBounds(site, open ? 1.0 : lower, open ? upper : 0.0);
+        lp_.dual();
+        Solution& child = children[open];
+        child.rounds = 1;
+        if (lp_.isProvenPrimalInfeasible()) {
+            child.value = std::numeric_limits<double>::infinity();
+        } else {
+            child.value = lp_.objectiveValue() * scale_ * weight_scale_;
+            child.y.assign(lp_.primalColumnSolution(), lp_.primalColumnSolution() + n_);
+            child.lambda = multipliers();
         }
-        values.push_back({branch[0], branch[1]});
+        lp_.setColumnBounds(site, lower, upper);
+        lp_.copyinStatus(status.data());
+        std::copy(column.begin(), column.end(), lp_.primalColumnSolution());
+        std::copy(row.begin(), row.end(), lp_.primalRowSolution());
+        std::copy(dual.begin(), dual.end(), lp_.dualRowSolution());
     }
-    lp_.setMaximumIterations(limit);
-    return values;
+    return children;
+}
+
+std::vector<double> RadiusMaster::multipliers() const {
+    std::vector<double> lambda(std::size_t(n_), 0.0);
+    const double* dual = lp_.dualRowSolution();
+    for (std::size_t k = 0; k < cuts_.size(); ++k) {
+        lambda[cuts_[k].client] += std::max(0.0, dual[k + 1]) * weight_scale_ * cuts_[k].radius;
+    }
+    return lambda;
 }
 
 void RadiusMaster::drop_slack_cuts() {
@@ -263,11 +272,7 @@ RadiusMaster::Solution RadiusMaster::solve(const std::vector<double>& core,
         if (added == 0 || stop(value, solution.rounds)) {
             solution.value = value;
             solution.y.assign(y, y + n_);
-            solution.lambda.assign(n_, 0.0);
-            const double* dual = lp_.dualRowSolution();
-            for (std::size_t k = 0; k < cuts_.size(); ++k) {
-                solution.lambda[cuts_[k].client] += std::max(0.0, dual[k + 1]) * weight_scale_ * cuts_[k].radius;
-            }
+            solution.lambda = multipliers();
             return solution;
         }
         drop_slack_cuts();

@@ -9,6 +9,7 @@
 
 #include <ClpSimplex.hpp>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,10 +63,10 @@ public:
     std::shared_ptr<const Snapshot> snapshot() const;
     void restore(const Snapshot& snapshot);
 
-    // For each site, the master's value with it closed and with it opened,
-    // the cuts as they are, each after at most `iterations` dual simplex
-    // iterations from the last solve's basis (a lower bound on that LP).
-    std::vector<std::pair<double, double>> branch_values(const std::vector<int>& sites, int iterations);
+    // The master with the site closed and with it opened, the cuts as they
+    // stand, each solved from the last solve's basis, which is then
+    // restored; a child whose LP is infeasible has value +inf and no point.
+    std::array<Solution, 2> children_of(int site);
 
     struct Cut {
         int client;
@@ -99,6 +100,8 @@ private:
         }
     }
     void drop_slack_cuts();
+    // Per client, the cuts' duals times their radii.
+    std::vector<double> multipliers() const;
     // The rows add_cut gathers, and their cuts, until add_pending_rows.
     void start_rows();
     void add_pending_rows();

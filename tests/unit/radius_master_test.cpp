@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,6 +95,52 @@ TEST(RadiusMaster, ARestoredMasterStartsAtItsSnapshotsOptimum) {
             EXPECT_EQ(again.rounds, 1);
             EXPECT_NEAR(again.value, value, 1e-9 * (1 + value));
         }
+    }
+}
+
+// A site's children, solved from the node's basis with the cuts as they
+// stand: each child's value is that LP's, its multipliers bound the best
+// solution its state allows, and the node's master is left as it was.
+TEST(RadiusMaster, ChildrenOfASiteAreItsTwoLPsAndLeaveTheMasterAsItWas) {
+    std::mt19937 rng(8);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int n = 5 + trial % 12;
+        const int p = 1 + trial % 4;
+        SCOPED_TRACE("trial=" + std::to_string(trial));
+        State s = testing::random_state(n, p, trial % 2 ? testing::Distances::whole : testing::Distances::tied, rng);
+        build_candidate_lists(s);
+        const Network net = testing::network_of(s);
+        const auto to_the_end = [](double, int) { return false; };
+        const auto one_round = [](double, int) { return true; };
+        Fixings node(static_cast<std::size_t>(n), -1);
+        node[(trial + 2) % n] = 0;
+        RadiusMaster master(net, s.caches.candidates);
+        master.set_fixed(node);
+        const double value = master.solve({}, to_the_end).value;
+        const int site = trial % n;
+        if (site == (trial + 2) % n) continue;
+        const auto snapshot = master.snapshot();
+        const std::array<RadiusMaster::Solution, 2> children = master.children_of(site);
+        for (const int state : {0, 1}) {
+            Fixings child = node;
+            child[site] = static_cast<signed char>(state);
+            const double optimum = testing::enumerated_optimum(s, child);
+            RadiusMaster alone(net, s.caches.candidates);
+            alone.restore(*snapshot);
+            alone.set_fixed(child);
+            const RadiusMaster::Solution again = alone.solve({}, one_round);
+            if (std::isinf(children[state].value)) {
+                EXPECT_TRUE(std::isinf(optimum));
+                continue;
+            }
+            EXPECT_NEAR(children[state].value, again.value, 1e-7 * (1 + std::fabs(value)));
+            EXPECT_GE(children[state].value, value - 1e-7 * (1 + std::fabs(value)));
+            EXPECT_LE(lagrangean_bound(net, children[state].lambda, child).value, optimum);
+        }
+        master.set_fixed(node);
+        const RadiusMaster::Solution unchanged = master.solve({}, to_the_end);
+        EXPECT_EQ(unchanged.rounds, 1);
+        EXPECT_NEAR(unchanged.value, value, 1e-9 * (1 + std::fabs(value)));
     }
 }
 
