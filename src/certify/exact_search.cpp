@@ -43,6 +43,10 @@ constexpr int reliable_count = 1;
 // gap left ends a node's rounds.
 constexpr double stall_share = 0.2;
 
+// The share of its value by which an LP must prove the incumbent for its
+// rounds to end on that account.
+constexpr double lp_margin = 1e-6;
+
 // Once the open nodes hold this many bytes (their fixings and their
 // parents' multipliers), the search goes depth first, where they stop
 // growing.
@@ -265,7 +269,15 @@ private:
             for (const auto& [site, state] : fixings) root_fixed_[site] = state;
             fixings.clear();
         }
-        if (branching.site < 0) return {bound, {}};  // every site is fixed: the bound is the node's one solution's
+        if (branching.site < 0) {
+            // Every site is fixed: the node holds one solution, whose cost
+            // bounds it exactly where its LP may fall short by tolerances.
+            std::vector<int> medians;
+            for (int j = 0; j < n_; ++j) {
+                if (fixed[j] == 1) medians.push_back(j);
+            }
+            return {std::max(bound, solution_bound(net_, medians)), {}};
+        }
         const auto lambda = std::make_shared<const std::vector<double>>(lp.lambda);
         const auto parent = master.snapshot();
         Outcome outcome;
@@ -283,9 +295,11 @@ private:
     // more rounds. There the master starts near its parent's optimum, and
     // cuts at its own point close the gap in fewer rounds than cuts toward
     // the incumbent, whose slow first rounds would end the node early.
-    // Anywhere, they stop once the LP proves the incumbent: more rounds
-    // would only lift it further (and past the incumbent's cost, where the
-    // gap left is negative, the stall rule never ends them).
+    // Anywhere, they stop once the LP proves the incumbent with a margin
+    // for the verified bound, which may fall short of the LP's value by its
+    // tolerances: more rounds would only lift it further (and past the
+    // incumbent's cost, where the gap left is negative, the stall rule never
+    // ends them).
     RadiusMaster::Solution solve_master(RadiusMaster& master, const Fixings& fixed, bool root) {
         master.set_fixed(fixed);
         limit_lp_time(master);
@@ -294,7 +308,8 @@ private:
             const double cost = incumbent_cost();
             const bool stalled = !root && round >= 2 && value - last_value < stall_share * (cost - value);
             last_value = value;
-            return stalled || rule_.closes(value, cost) || out_of_time() || stopping_;
+            return stalled || rule_.closes(value - lp_margin * (1 + std::fabs(value)), cost) || out_of_time() ||
+                   stopping_;
         });
     }
 

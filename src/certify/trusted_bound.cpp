@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "certify/weighted_swap_search.hpp"
+
 namespace pmedian {
 
 LagrangeanBound lagrangean_bound(const Network& net, const std::vector<double>& lambda, const Fixings& given,
@@ -102,6 +104,13 @@ LagrangeanBound lagrangean_bound(const Network& net, const std::vector<double>& 
     }
     bound.value = value - bound.rounding;
     return bound;
+}
+
+double solution_bound(const Network& net, const std::vector<int>& medians) {
+    // Each product rounds once and each of the n additions once, all of
+    // terms that are not negative.
+    const double cost = network_cost(net, medians);
+    return cost - 2 * (net.n + 2) * 0x1p-53 * cost;
 }
 
 }  // namespace pmedian

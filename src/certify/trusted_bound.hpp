@@ -36,4 +36,8 @@ struct LagrangeanBound {
 LagrangeanBound lagrangean_bound(const Network& net, const std::vector<double>& lambda, const Fixings& fixed = {},
                                  const CandidateLists* lists = nullptr);
 
+// The cost of the one solution whose medians these are, less a bound on the
+// rounding of its sum: a lower bound where the fixings allow no other.
+double solution_bound(const Network& net, const std::vector<int>& medians);
+
 }  // namespace pmedian

@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
+#include "certify/certify.hpp"
 #include "inputs/graph_and_matrix.hpp"
 #include "run_program.hpp"
 
@@ -46,6 +49,30 @@ TEST(OrlibConversion, FirstInstanceSolvesToItsOptimum) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("\nStatus: Solucao otima\n"), std::string::npos);
     EXPECT_NE(run.output.find("\nCusto da solucao =     5819.00\n"), std::string::npos);
+}
+
+// The search proves each of the first twenty instances (up to 400 nodes) at
+// its published optimum; on these a proof had been lost to LP tolerances.
+TEST(OrlibCertify, TheFirstTwentyAreProvenAtTheirPublishedOptima) {
+    if (!have_orlib()) GTEST_SKIP() << "no OR-Library files in " << orlib_dir;
+    std::map<std::string, double> optimum;
+    std::ifstream known(orlib_dir + "/pmedopt.txt");
+    for (std::string name, value; known >> name;) {
+        if (name.rfind("pmed", 0) == 0 && known >> value) optimum[name] = std::stod(value);
+    }
+    for (int k = 1; k <= 20; ++k) {
+        const std::string name = "pmed" + std::to_string(k);
+        SCOPED_TRACE(name);
+        std::FILE* file = std::fopen((orlib_dir + "/" + name + ".txt").c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        Instance instance = read_orlib_instance(file, name);
+        std::fclose(file);
+        settle_instance(instance);
+        const CertifiedSolution result = certify(instance, {});
+        EXPECT_TRUE(result.optimal);
+        EXPECT_EQ(result.cost, optimum.at(name));
+        EXPECT_EQ(result.lower_bound, optimum.at(name));
+    }
 }
 
 }  // namespace

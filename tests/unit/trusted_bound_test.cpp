@@ -152,5 +152,38 @@ TEST(LargestWholeDistance, ReadsEveryBitBelowThePoint) {
     EXPECT_EQ(largest_whole_distance(s.dist, 40), 9.0f);
 }
 
+// A node whose sites are all fixed holds one solution: its bound is that
+// solution's cost, never above it summed exactly, at any magnitude.
+TEST(SolutionBound, IsTheOneSolutionsCostLessItsRounding) {
+    std::mt19937 rng(17);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int n = 3 + trial % 17;
+        const int p = 1 + trial % std::min(n, 5);
+        SCOPED_TRACE("trial=" + std::to_string(trial));
+        const auto kind = trial % 3 == 0 ? testing::Distances::whole : testing::Distances::fractional;
+        State s = testing::random_state(n, p, kind, rng);
+        const float scale = trial % 4 == 0 ? 1e30f : trial % 4 == 1 ? 1e-30f : 1.0f;
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) s.dist[i][j] *= scale;
+        }
+        Network net = testing::network_of(s);
+        std::uniform_real_distribution<double> weight(0, 3);
+        for (int i = 0; i < n; ++i) net.weight.push_back(trial % 2 ? std::floor(weight(rng)) : weight(rng));
+        std::vector<int> medians(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j) medians[j] = j;
+        std::shuffle(medians.begin(), medians.end(), rng);
+        medians.resize(static_cast<std::size_t>(p));
+        long double exact = 0;
+        for (int i = 0; i < n; ++i) {
+            float nearest = std::numeric_limits<float>::infinity();
+            for (const int m : medians) nearest = std::min(nearest, s.dist[i][m]);
+            exact += static_cast<long double>(net.weight[i]) * nearest;
+        }
+        const double bound = solution_bound(net, medians);
+        EXPECT_LE(static_cast<long double>(bound), exact);
+        EXPECT_GE(static_cast<long double>(bound), exact * (1 - 1e-12L));
+    }
+}
+
 }  // namespace
 }  // namespace pmedian
