@@ -70,6 +70,9 @@ struct Node {
     // the fixings; no y when the node is its parent again with more fixings.
     double parent_value = 0;
     double parent_y = -1;
+    // The basis at which its LP was solved with its parent's cuts, when its
+    // parent weighed the branch so: its first round starts there.
+    std::shared_ptr<const std::vector<unsigned char>> basis = nullptr;
 };
 
 class Search {
@@ -237,6 +240,7 @@ private:
         }
 
         if (!dives && node.master) master.restore(*node.master);
+        if (node.basis) master.start_from(*node.basis);
         const bool root = node.fixings.empty();
         std::vector<std::pair<int, signed char>> fixings = node.fixings;
         double bound = node.bound;
@@ -283,7 +287,7 @@ private:
         Outcome outcome;
         for (const int state : {1, 0}) {
             Node child{std::max(bound, branching.child_bound[state]), fixings, lambda, parent, lp.value,
-                       lp.y[branching.site]};
+                       lp.y[branching.site], branching.child_basis[state]};
             child.fixings.push_back({branching.site, static_cast<signed char>(state)});
             outcome.children.push_back(std::move(child));
         }
@@ -438,6 +442,7 @@ private:
     struct Branching {
         int site = -1;  // none: every site is fixed, or the children's LPs fixed those weighed
         double child_bound[2] = {-none, -none};  // verified, per state (closed, open), when solved
+        std::shared_ptr<const std::vector<unsigned char>> child_basis[2];  // where each was solved
         bool closed = false;                     // neither state holds a better solution
         double bound = none;                     // when closed
     };
@@ -471,6 +476,7 @@ private:
             const double change[2] = {lp.y[j], 1 - lp.y[j]};
             double gain[2];
             double child_bound[2] = {-none, -none};
+            std::shared_ptr<const std::vector<unsigned char>> child_basis[2];
             if (!known_gains(j, change, gain)) {
                 if (out_of_time()) continue;
                 const std::array<RadiusMaster::Solution, 2> children = master.children_of(j);
@@ -484,9 +490,16 @@ private:
                     child_bound[state] = lagrangean_bound(net_, lambda, child, &lists_).value;
                     closes[state] = rule_.closes(child_bound[state], cost);
                     gain[state] = std::min(children[state].value - lp.value, 1e300);
+                    if (!children[state].basis.empty()) {
+                        child_basis[state] = std::make_shared<const std::vector<unsigned char>>(children[state].basis);
+                    }
                     if (!out_of_time()) learn(j, state, gain[state], change[state]);
                 }
-                if (closes[0] && closes[1]) return {-1, {}, true, std::min(child_bound[0], child_bound[1])};
+                if (closes[0] && closes[1]) {
+                    best.closed = true;
+                    best.bound = std::min(child_bound[0], child_bound[1]);
+                    return best;
+                }
                 if (closes[0] || closes[1]) {
                     const int state = closes[0] ? 1 : 0;
                     settle(child_bound[1 - state]);
@@ -503,6 +516,7 @@ private:
                 best.site = j;
                 best.child_bound[0] = child_bound[0];
                 best.child_bound[1] = child_bound[1];
+                for (const int state : {0, 1}) best.child_basis[state] = std::move(child_basis[state]);
             }
         }
         return best;

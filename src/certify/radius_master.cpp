@@ -175,6 +175,10 @@ void RadiusMaster::restore(const Snapshot& snapshot) {
     lp_.copyinStatus(snapshot.status.data());
 }
 
+void RadiusMaster::start_from(const std::vector<unsigned char>& basis) {
+    if (basis.size() == std::size_t(lp_.getNumCols() + lp_.getNumRows())) lp_.copyinStatus(basis.data());
+}
+
 std::array<RadiusMaster::Solution, 2> RadiusMaster::children_of(int site) {
     const int columns = lp_.getNumCols();
     const int rows = lp_.getNumRows();
@@ -196,6 +200,7 @@ std::array<RadiusMaster::Solution, 2> RadiusMaster::children_of(int site) {
             child.value = lp_.objectiveValue() * scale_ * weight_scale_;
             child.y.assign(lp_.primalColumnSolution(), lp_.primalColumnSolution() + n_);
             child.lambda = multipliers();
+            child.basis.assign(lp_.statusArray(), lp_.statusArray() + columns + rows);
         }
         lp_.setColumnBounds(site, lower, upper);
         lp_.copyinStatus(status.data());

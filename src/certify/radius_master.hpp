@@ -41,6 +41,8 @@ public:
         std::vector<double> y;       // the master's point
         std::vector<double> lambda;  // per client, multipliers read off the cuts' duals
         int rounds = 0;
+        // CLP's basis at the end, per column then per row (children_of only).
+        std::vector<unsigned char> basis;
     };
 
     // Adds cuts until none is violated at the master's point, or until stop,
@@ -62,6 +64,9 @@ public:
     struct Snapshot;
     std::shared_ptr<const Snapshot> snapshot() const;
     void restore(const Snapshot& snapshot);
+    // Starts the next solve from this basis, one of a child's of the rows
+    // as they stand (a basis of other rows is left unused).
+    void start_from(const std::vector<unsigned char>& basis);
 
     // The master with the site closed and with it opened, the cuts as they
     // stand, each solved from the last solve's basis, which is then
