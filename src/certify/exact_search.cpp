@@ -286,8 +286,13 @@ private:
         const auto parent = master.snapshot();
         Outcome outcome;
         for (const int state : {1, 0}) {
-            Node child{std::max(bound, branching.child_bound[state]), fixings, lambda, parent, lp.value,
-                       lp.y[branching.site], branching.child_basis[state]};
+            Node child{std::max(bound, branching.child_bound[state]),
+                       fixings,
+                       lambda,
+                       parent,
+                       lp.value,
+                       lp.y[branching.site],
+                       branching.child_basis[state]};
             child.fixings.push_back({branching.site, static_cast<signed char>(state)});
             outcome.children.push_back(std::move(child));
         }
@@ -440,11 +445,11 @@ private:
     }
 
     struct Branching {
-        int site = -1;  // none: every site is fixed, or the children's LPs fixed those weighed
+        int site = -1;                           // none: every site is fixed, or the children's LPs fixed those weighed
         double child_bound[2] = {-none, -none};  // verified, per state (closed, open), when solved
         std::shared_ptr<const std::vector<unsigned char>> child_basis[2];  // where each was solved
-        bool closed = false;                     // neither state holds a better solution
-        double bound = none;                     // when closed
+        bool closed = false;                                               // neither state holds a better solution
+        double bound = none;                                               // when closed
     };
 
     // The free site to branch on, of the most fractional ones: the one whose
@@ -486,7 +491,8 @@ private:
                     child[j] = static_cast<signed char>(state);
                     // An infeasible LP means fixings that allow no solution,
                     // which the relaxation tells at any multipliers.
-                    const std::vector<double>& lambda = children[state].lambda.empty() ? lp.lambda : children[state].lambda;
+                    const std::vector<double>& lambda =
+                        children[state].lambda.empty() ? lp.lambda : children[state].lambda;
                     child_bound[state] = lagrangean_bound(net_, lambda, child, &lists_).value;
                     closes[state] = rule_.closes(child_bound[state], cost);
                     gain[state] = std::min(children[state].value - lp.value, 1e300);

@@ -63,6 +63,17 @@ TEST(RadiusMaster, StoppedOrNotItsMultipliersBoundTheOptimum) {
     }
 }
 
+// Rounds until no cut is violated.
+bool to_the_end(double, int) { return false; }
+
+// Fills s with a random instance, whole or tied by the trial's parity, and
+// its candidate lists; returns its network.
+Network random_network(State& s, int n, int p, int trial, std::mt19937& rng) {
+    s = testing::random_state(n, p, trial % 2 ? testing::Distances::whole : testing::Distances::tied, rng);
+    build_candidate_lists(s);
+    return testing::network_of(s);
+}
+
 // A master restored from another's snapshot, as a thread does with a node
 // whose parent it did not solve, holds the same LP: with the same fixings it
 // is optimal at once, with no cut to add.
@@ -72,10 +83,8 @@ TEST(RadiusMaster, ARestoredMasterStartsAtItsSnapshotsOptimum) {
         const int n = 6 + trial % 11;
         const int p = 1 + trial % 4;
         SCOPED_TRACE("trial=" + std::to_string(trial));
-        State s = testing::random_state(n, p, trial % 2 ? testing::Distances::whole : testing::Distances::tied, rng);
-        build_candidate_lists(s);
-        const Network net = testing::network_of(s);
-        const auto to_the_end = [](double, int) { return false; };
+        State s;
+        const Network net = random_network(s, n, p, trial, rng);
         Fixings parent(static_cast<std::size_t>(n), -1);
         parent[trial % n] = 0;
         RadiusMaster solved(net, s.caches.candidates);
@@ -107,10 +116,8 @@ TEST(RadiusMaster, ChildrenOfASiteAreItsTwoLPsAndLeaveTheMasterAsItWas) {
         const int n = 5 + trial % 12;
         const int p = 1 + trial % 4;
         SCOPED_TRACE("trial=" + std::to_string(trial));
-        State s = testing::random_state(n, p, trial % 2 ? testing::Distances::whole : testing::Distances::tied, rng);
-        build_candidate_lists(s);
-        const Network net = testing::network_of(s);
-        const auto to_the_end = [](double, int) { return false; };
+        State s;
+        const Network net = random_network(s, n, p, trial, rng);
         const auto one_round = [](double, int) { return true; };
         Fixings node(static_cast<std::size_t>(n), -1);
         node[(trial + 2) % n] = 0;
