@@ -306,19 +306,20 @@ private:
     // the incumbent, whose slow first rounds would end the node early.
     // Anywhere, they stop once the LP proves the incumbent with a margin
     // for the verified bound, which may fall short of the LP's value by its
-    // tolerances: more rounds would only lift it further (and past the
-    // incumbent's cost, where the gap left is negative, the stall rule never
-    // ends them).
+    // tolerances: more rounds would only lift it further. The gap the stall
+    // rule weighs is at least that margin, so that rounds that no longer
+    // lift an LP already past the incumbent's cost end too.
     RadiusMaster::Solution solve_master(RadiusMaster& master, const Fixings& fixed, bool root) {
         master.set_fixed(fixed);
         limit_lp_time(master);
         double last_value = -none;
         return master.solve(root ? core() : std::vector<double>{}, [&](double value, int round) {
             const double cost = incumbent_cost();
-            const bool stalled = !root && round >= 2 && value - last_value < stall_share * (cost - value);
+            const double margin = lp_margin * (1 + std::fabs(value));
+            const bool stalled =
+                !root && round >= 2 && value - last_value < stall_share * std::max(cost - value, margin);
             last_value = value;
-            return stalled || rule_.closes(value - lp_margin * (1 + std::fabs(value)), cost) || out_of_time() ||
-                   stopping_;
+            return stalled || rule_.closes(value - margin, cost) || out_of_time() || stopping_;
         });
     }
 
