@@ -261,7 +261,7 @@ private:
 
             // Sites that no solution better than the incumbent can open, or
             // close, given this node's fixings.
-            fix_by_reduced_costs(verified, cost, fixed, fixings);
+            settle(fix_by_reduced_costs(verified, cost, fixed, fixings));
             if (!fix_by_pairs(lp.lambda, verified.value, cost, fixed, fixings)) return {rule_.unbeaten(cost), {}};
             const std::size_t fixings_before = fixings.size();
             branching = choose_branching(master, lp, cost, fixed, fixings);
@@ -422,10 +422,13 @@ private:
 
     // Fixes each free site whose opening (closing) alone lifts the bound to
     // where it proves the incumbent.
-    void fix_by_reduced_costs(const LagrangeanBound& verified, double cost, Fixings& fixed,
-                              std::vector<std::pair<int, signed char>>& fixings) const {
+    // Returns the least bound of the parts so cut off (+inf when none), which
+    // the bound reported must not pass.
+    double fix_by_reduced_costs(const LagrangeanBound& verified, double cost, Fixings& fixed,
+                                std::vector<std::pair<int, signed char>>& fixings) const {
         // The reduced costs enter once more with their rounding.
         const double slack = 4 * verified.rounding;
+        double cut_off = none;
         for (int j = 0; j < n_; ++j) {
             if (fixed[j] != -1) continue;
             const double reduced = verified.reduced[j];
@@ -434,15 +437,18 @@ private:
                 if (rule_.closes(if_open, cost) && if_open > verified.value) {
                     fixed[j] = 0;
                     fixings.push_back({j, 0});
+                    cut_off = std::min(cut_off, if_open);
                 }
             } else if (verified.opened[j] && verified.next_free < none) {
                 const double if_closed = verified.value - reduced + verified.next_free - slack;
                 if (rule_.closes(if_closed, cost) && if_closed > verified.value) {
                     fixed[j] = 1;
                     fixings.push_back({j, 1});
+                    cut_off = std::min(cut_off, if_closed);
                 }
             }
         }
+        return cut_off;
     }
 
     struct Branching {

@@ -271,6 +271,29 @@ TEST(Certify, WeightsSitesAndFixedSitesAreProvenAtTheEnumeratedOptimum) {
     EXPECT_GT(searched, 0);              // and some needed the search
 }
 
+// With a loose gap the search proves a solution that need not be the best,
+// having cut off parts of the tree by bounds that fall short of it: the
+// bound it reports stays below every solution all the same.
+TEST(Certify, UnderALooseGapTheBoundReportedStaysBelowTheOptimum) {
+    std::mt19937 rng(23);
+    for (int trial = 0; trial < 240; ++trial) {
+        const int n = 8 + trial % 9;
+        const int p = 2 + trial % 3;
+        SCOPED_TRACE("trial=" + std::to_string(trial));
+        State s = testing::random_state(n, p, trial % 3 ? Distances::fractional : Distances::tied, rng);
+        Instance instance = testing::instance_of(s);
+        for (int v = 0; v < n; ++v) instance.weight.push_back(double(1 + rng() % 1000) / 13.0);
+        settle_instance(instance);
+        const double best = testing::enumerated_optimum(instance.network());
+        CertifyOptions loose;
+        loose.relative_gap = trial % 4 == 0 ? 0.003 : trial % 4 == 1 ? 0.01 : trial % 4 == 2 ? 0.03 : 0.1;
+        for (int v = 0; v < p; ++v) loose.start.push_back(v);
+        const CertifiedSolution r = certify(instance, loose);
+        EXPECT_TRUE(r.optimal);
+        EXPECT_LE(r.lower_bound, best + 1e-12 * best);
+    }
+}
+
 TEST(Certify, AStartMustBePSitesWithTheFixedOnesAmongThem) {
     State s = testing::make_state(4, 2, {1, 2, 3, 4, 5, 6});
     Instance instance = testing::instance_of(s);
