@@ -452,11 +452,16 @@ private:
     }
 
     struct Branching {
-        int site = -1;                           // none: every site is fixed, or the children's LPs fixed those weighed
-        double child_bound[2] = {-none, -none};  // verified, per state (closed, open), when solved
-        std::shared_ptr<const std::vector<unsigned char>> child_basis[2];  // where each was solved
-        bool closed = false;                                               // neither state holds a better solution
-        double bound = none;                                               // when closed
+        // None when every site is fixed, or the children's LPs fixed every
+        // site they weighed.
+        int site = -1;
+        // Per state (closed, open), when its LP was solved: its verified
+        // bound and the basis it was solved at.
+        double child_bound[2] = {-none, -none};
+        std::shared_ptr<const std::vector<unsigned char>> child_basis[2];
+        // Neither state holds a better solution: the node is closed with bound.
+        bool closed = false;
+        double bound = none;
     };
 
     // The free site to branch on, of the most fractional ones: the one whose
