@@ -1,7 +1,8 @@
 // Lower bounds certify may stake a proof on: the Lagrangean relaxation of
 // the assignment constraints, evaluated in double less a bound on its
 // rounding, so never above the exact value of the relaxation, which is
-// never above the cost of any solution it allows.
+// never above the cost of any solution it allows; and, where the fixings
+// allow one solution alone, its cost less the rounding of its sum.
 #pragma once
 
 #include <vector>
