@@ -496,7 +496,7 @@ private:
             std::shared_ptr<const std::vector<unsigned char>> child_basis[2];
             if (!known_gains(j, change, gain)) {
                 if (out_of_time()) continue;
-                const std::array<RadiusMaster::Solution, 2> children = master.children_of(j);
+                std::array<RadiusMaster::Solution, 2> children = master.children_of(j);
                 bool closes[2];
                 for (const int state : {0, 1}) {
                     Fixings child = fixed;
@@ -509,7 +509,8 @@ private:
                     closes[state] = rule_.closes(child_bound[state], cost);
                     gain[state] = std::min(children[state].value - lp.value, 1e300);
                     if (!children[state].basis.empty()) {
-                        child_basis[state] = std::make_shared<const std::vector<unsigned char>>(children[state].basis);
+                        child_basis[state] =
+                            std::make_shared<const std::vector<unsigned char>>(std::move(children[state].basis));
                     }
                     if (!out_of_time()) learn(j, state, gain[state], change[state]);
                 }

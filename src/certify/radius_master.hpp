@@ -73,10 +73,13 @@ public:
     // restored; a child whose LP is infeasible has value +inf and no point.
     std::array<Solution, 2> children_of(int site);
 
+private:
     struct Cut {
         int client;
         double radius;
     };
+
+public:
     struct Snapshot {
         std::vector<Cut> cuts;              // per row past the first
         std::vector<unsigned char> status;  // CLP's, per column then per row
